@@ -1,8 +1,6 @@
 // The program relay_stream, as its users run it: between a camera and those who watch.
 
-#include <atomic>
 #include <csignal>
-#include <memory>
 #include <ostream>
 #include <regex>
 
@@ -11,99 +9,15 @@
 #include <tavren/capture/media_helper.h>
 
 #include "child_process.h"
-#include "references.h"
+#include "relay.h"
+#include "simulated_camera.h"
+#include "viewer.h"
 
 namespace kel::tavren::tests {
 
 namespace {
 
 using capture::Media_Helper;
-
-constexpr gint64 longest_wait = gint64{20} * G_USEC_PER_SEC;
-
-struct Camera : Child_Process {
-  explicit Camera(std::vector<std::string> options = {}) : Child_Process(command(options)) {
-    uri = first_line();
-    if (uri.empty()) throw std::runtime_error("the camera does not start");
-  }
-  static std::vector<std::string> command(std::vector<std::string> options) {
-    options.insert(options.begin(), SIMULATED_CAMERA);
-    return options;
-  }
-  std::string uri;
-};
-
-struct Relay : Child_Process {
-  explicit Relay(const std::string &camera, const std::vector<std::string> &options = {})
-      : Child_Process(command(camera, options)), uri(first_line()) {}
-  static std::vector<std::string> command(const std::string &camera,
-                                          const std::vector<std::string> &options) {
-    std::vector<std::string> words = {RELAY_STREAM, "--uri", camera};
-    words.insert(words.end(), options.begin(), options.end());
-    return words;
-  }
-  std::string uri;
-};
-
-// Plays one stream of a URI, the first of a kind, and asks for no other.
-class Viewer {
-public:
-  Viewer(const std::string &uri, std::string media)
-      : media_(std::move(media)),
-        pipeline_(GST_ELEMENT_CAST(gst_object_ref_sink(Media_Helper::gst_parse_launch_or_throw(
-                      "rtspsrc name=source protocols=tcp latency=0 ! "
-                      "fakesink name=sink sync=false async=false signal-handoffs=true"))),
-                  false) {
-    const Element source(element("source"), false);
-    const Element sink(element("sink"), false);
-    g_object_set(source.get(), "location", uri.c_str(), nullptr);
-    Media_Helper::g_signal_connect_or_throw(source.get(), "select-stream", G_CALLBACK(select),
-                                            this);
-    Media_Helper::g_signal_connect_or_throw(sink.get(), "handoff", G_CALLBACK(count), this);
-    Media_Helper::gst_element_set_state_or_throw(pipeline_.get(), GST_STATE_PLAYING, "watching");
-  }
-  ~Viewer() { gst_element_set_state(pipeline_.get(), GST_STATE_NULL); }
-  Viewer(const Viewer &) = delete;
-  Viewer &operator=(const Viewer &) = delete;
-
-  // Whether so many packets more come in time.
-  bool sees(int packets) const {
-    const int enough = packets_ + packets;
-    const gint64 deadline = g_get_monotonic_time() + longest_wait;
-    while (packets_ < enough && g_get_monotonic_time() < deadline)
-      g_usleep(5000);
-    return packets_ >= enough;
-  }
-
-  // Whether the stream ends in time, in whatever way.
-  bool sees_end() const {
-    const boost::intrusive_ptr<GstBus> bus(
-        Media_Helper::gst_element_get_bus_or_throw(pipeline_.get()), false);
-    const boost::intrusive_ptr<GstMessage> end(
-        gst_bus_timed_pop_filtered(
-            bus.get(), longest_wait * GST_USECOND,
-            static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)),
-        false);
-    return end != nullptr;
-  }
-
-private:
-  GstElement *element(const char *name) const {
-    return Media_Helper::gst_bin_get_by_name_or_throw(GST_BIN(pipeline_.get()), name);
-  }
-  static gboolean select(GstElement *, guint, GstCaps *caps, gpointer viewer) noexcept {
-    const GstStructure *const structure = gst_caps_get_structure(caps, 0);
-    const std::string &media = static_cast<Viewer *>(viewer)->media_;
-    return g_strcmp0(gst_structure_get_string(structure, "media"), media.c_str()) == 0;
-  }
-  static void count(GstElement *, GstBuffer *, GstPad *, gpointer viewer) noexcept {
-    ++static_cast<Viewer *>(viewer)->packets_;
-  }
-
-  const std::string media_;
-  std::atomic<int> packets_ = 0;
-  Element pipeline_;
-};
 
 void expect_streams(const std::string &uri, capture::MediaType video, capture::MediaType audio) {
   const auto info = Media_Helper::get_media_info(uri, 20 * GST_SECOND);
@@ -206,8 +120,8 @@ TEST(Relay_Stream, Serves_Viewers_Beside_And_After_Each_Other) {
   EXPECT_TRUE(later.sees_end());
 }
 
-TEST(Relay_Stream, Ends_When_The_Watched_Camera_Goes_Away) {
-  Camera camera;
+TEST(Relay_Stream, Ends_When_The_Camera_Goes_Away) {
+  const Camera camera;
   Relay relay(camera.uri);
   const Viewer viewer(relay.uri, "video");
   ASSERT_TRUE(viewer.sees(20));
@@ -219,19 +133,29 @@ TEST(Relay_Stream, Ends_When_The_Watched_Camera_Goes_Away) {
   EXPECT_TRUE(viewer.sees_end());
 }
 
-TEST(Relay_Stream, Ends_When_The_Unwatched_Camera_Goes_Away) {
-  Camera camera;
+TEST(Relay_Stream, Ends_When_The_Camera_Goes_Silent) {
+  const Camera camera({"--misbehave", "silent@1"});
   Relay relay(camera.uri);
   ASSERT_NE(relay.uri, "");
-  camera.send_signal(SIGKILL);
   const Outcome outcome = relay.wait();
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(std::regex_match(
-      outcome.err,
-      std::regex(
-          "relay_stream: error gst-resource-error-quark 9: the camera does not answer: [^\n]+\n")))
-      << outcome.err;
+  EXPECT_EQ(outcome.err,
+            "relay_stream: error gst-resource-error-quark 9: the camera has gone silent\n");
 }
+
+class Relay_Stream_Signals : public testing::TestWithParam<int> {};
+
+TEST_P(Relay_Stream_Signals, End_It_Without_An_Error) {
+  const Camera camera;
+  Relay relay(camera.uri);
+  ASSERT_NE(relay.uri, "");
+  relay.send_signal(GetParam());
+  const Outcome outcome = relay.wait();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Relay_Stream_Signals, testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST(Relay_Stream, Ends_When_Its_Time_Is_Over) {
   const Camera camera;
@@ -261,20 +185,19 @@ TEST(Relay_Stream, Refuses_A_Camera_That_Is_Not_There) {
   camera.send_signal(SIGTERM);
   camera.wait();
   expect_refusal(Relay::command(uri, {}),
-                 "gst-resource-error-quark 7: Could not open resource for reading and writing. "
-                 "(from camera)");
+                 "gst-resource-error-quark 7: cannot connect to the camera: Could not connect to "
+                 "127.0.0.1: Connection refused");
 }
 
 TEST(Relay_Stream, Refuses_A_Port_That_Is_Taken) {
   const Camera camera;
-  std::smatch port;
-  ASSERT_TRUE(std::regex_search(camera.uri, port, std::regex(":([0-9]+)/")));
-  const Outcome outcome = run(Relay::command(camera.uri, {"--port", port[1]}));
+  const std::string port = port_of(camera.uri);
+  const Outcome outcome = run(Relay::command(camera.uri, {"--port", port}));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err.rfind(
                 "relay_stream: error gst-resource-error-quark 7: cannot listen on 127.0.0.1 port " +
-                    port[1].str() + ": ",
+                    port + ": ",
                 0),
             0U)
       << outcome.err;
@@ -286,6 +209,19 @@ TEST(Relay_Stream, Refuses_Bad_Options) {
                  "--port takes 0 to 65535");
   expect_refusal(Relay::command("rtsp://127.0.0.1/", {"--duration", "-1"}),
                  "--duration must not be negative");
+  expect_refusal(Relay::command("rtsp://127.0.0.1/", {"--retry", "-1"}),
+                 "--retry must not be negative");
+  expect_refusal(Relay::command("rtsp://127.0.0.1/", {"--transport", "pigeon"}),
+                 "--transport takes auto, tcp or udp, not \"pigeon\"");
+}
+
+TEST(Relay_Stream, Conceals_The_Password) {
+  const Outcome refused = run(Relay::command("rtsp://user:secret@127.0.0.1:1/camera", {}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.find("secret"), std::string::npos) << refused.err;
+  const Outcome misspelt = run(Relay::command("http://user:secret@127.0.0.1/", {}));
+  EXPECT_EQ(misspelt.status, 1);
+  EXPECT_EQ(misspelt.err.find("secret"), std::string::npos) << misspelt.err;
 }
 
 }  // namespace
