@@ -41,23 +41,20 @@ void PrintTo(const Kinds &kinds, std::ostream *out) {
   *out << kinds.video << ", " << kinds.audio;
 }
 
-class Relay_Stream_Kinds : public testing::TestWithParam<Kinds> {};
+class RelayedFormats : public testing::TestWithParam<Kinds> {};
 
-TEST_P(Relay_Stream_Kinds, Arrive_As_They_Were_Sent) {
+TEST_P(RelayedFormats, ReachTheViewerUnchanged) {
   const Kinds &kinds = GetParam();
   const Camera camera({"--video", kinds.video, "--audio", kinds.audio});
   Relay relay(camera.uri);
   ASSERT_TRUE(std::regex_match(relay.uri, std::regex("rtsp://127\\.0\\.0\\.1:[0-9]+/relay")))
       << relay.uri;
   expect_streams(relay.uri, kinds.video_type, kinds.audio_type);
-  relay.send_signal(SIGTERM);
-  const Outcome outcome = relay.wait();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out, relay.uri + "\n" + kinds.lines);
+  const std::string output = relay.output_after(SIGTERM);
+  EXPECT_EQ(output, relay.uri + "\n" + kinds.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Relay_Stream_Kinds,
+INSTANTIATE_TEST_SUITE_P(All, RelayedFormats,
                          testing::Values(Kinds{"h264", "aac",
                                                "RTP video H264: rtph264depay -> rtph264pay\n"
                                                "RTP audio MP4A-LATM: rtpmp4adepay -> rtpmp4apay\n",
@@ -72,36 +69,30 @@ INSTANTIATE_TEST_SUITE_P(All, Relay_Stream_Kinds,
                                                capture::MPEG_VIDEO, capture::MULAW}),
                          [](const auto &kinds) { return kinds.param.video; });
 
-TEST(Relay_Stream, Leaves_Out_Metadata_And_Says_So) {
+TEST(RelayStream, SkipsMetadataAndReportsIt) {
   const Camera camera({"--metadata"});
   Relay relay(camera.uri);
   expect_streams(relay.uri, capture::H264, capture::MPEG_AUDIO);
-  relay.send_signal(SIGINT);
-  const Outcome outcome = relay.wait();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out, relay.uri + "\n"
-                                     "RTP video H264: rtph264depay -> rtph264pay\n"
-                                     "RTP audio MP4A-LATM: rtpmp4adepay -> rtpmp4apay\n"
-                                     "RTP_METADATA application VND.ONVIF.METADATA: not relayed, "
-                                     "metadata is no media\n");
+  const std::string output = relay.output_after(SIGINT);
+  EXPECT_EQ(output, relay.uri + "\n"
+                                "RTP video H264: rtph264depay -> rtph264pay\n"
+                                "RTP audio MP4A-LATM: rtpmp4adepay -> rtpmp4apay\n"
+                                "RTP_METADATA application VND.ONVIF.METADATA: not relayed, "
+                                "metadata is no media\n");
 }
 
-TEST(Relay_Stream, Relays_What_The_Registry_Has_Elements_For) {
+TEST(RelayStream, RelaysFormatsThatTheRegistryHasElementsFor) {
   const Camera camera({"--video", "vp8", "--audio", "opus"});
   Relay relay(camera.uri);
   EXPECT_TRUE(Viewer(relay.uri, "video").sees(50));
   EXPECT_TRUE(Viewer(relay.uri, "audio", "udp").sees(50));
-  relay.send_signal(SIGTERM);
-  const Outcome outcome = relay.wait();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out, relay.uri + "\n"
-                                     "RTP video VP8: rtpvp8depay -> rtpvp8pay\n"
-                                     "RTP audio OPUS: rtpopusdepay -> rtpopuspay\n");
+  const std::string output = relay.output_after(SIGTERM);
+  EXPECT_EQ(output, relay.uri + "\n"
+                                "RTP video VP8: rtpvp8depay -> rtpvp8pay\n"
+                                "RTP audio OPUS: rtpopusdepay -> rtpopuspay\n");
 }
 
-TEST(Relay_Stream, Leaves_Out_What_No_Elements_Can_Relay) {
+TEST(RelayStream, SkipsFormatsWithoutElements) {
   const Camera camera({"--video", "vp8", "--audio", "mulaw"});
   Relay relay(camera.uri, {"--duration", "1"}, {{"GST_PLUGIN_FEATURE_RANK", "rtpvp8pay:NONE"}});
   const Outcome outcome = relay.wait();
@@ -114,7 +105,7 @@ TEST(Relay_Stream, Leaves_Out_What_No_Elements_Can_Relay) {
 }
 
 // A stream that the first viewer did not select must still be available to the next one.
-TEST(Relay_Stream, Serves_Viewers_Beside_And_After_Each_Other) {
+TEST(RelayStream, ServesConcurrentAndConsecutiveViewers) {
   const Camera camera;
   Relay relay(camera.uri);
   ASSERT_NE(relay.uri, "");
@@ -127,14 +118,11 @@ TEST(Relay_Stream, Serves_Viewers_Beside_And_After_Each_Other) {
   }
   const Viewer later(relay.uri, "audio");
   EXPECT_TRUE(later.sees(20));
-  relay.send_signal(SIGTERM);
-  const Outcome outcome = relay.wait();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
+  relay.output_after(SIGTERM);
   EXPECT_TRUE(later.sees_end());
 }
 
-TEST(Relay_Stream, Ends_When_The_Camera_Goes_Away) {
+TEST(RelayStream, EndsWhenTheCameraDisconnects) {
   const Camera camera;
   Relay relay(camera.uri);
   const Viewer viewer(relay.uri, "video");
@@ -147,7 +135,7 @@ TEST(Relay_Stream, Ends_When_The_Camera_Goes_Away) {
   EXPECT_TRUE(viewer.sees_end());
 }
 
-TEST(Relay_Stream, Ends_When_The_Camera_Goes_Silent) {
+TEST(RelayStream, EndsWhenTheCameraGoesSilent) {
   const Camera camera({"--misbehave", "silent@1"});
   Relay relay(camera.uri);
   ASSERT_NE(relay.uri, "");
@@ -157,21 +145,18 @@ TEST(Relay_Stream, Ends_When_The_Camera_Goes_Silent) {
             "relay_stream: error gst-resource-error-quark 9: the camera has gone silent\n");
 }
 
-class Relay_Stream_Signals : public testing::TestWithParam<int> {};
+class RelayStreamSignals : public testing::TestWithParam<int> {};
 
-TEST_P(Relay_Stream_Signals, End_It_Without_An_Error) {
+TEST_P(RelayStreamSignals, EndTheRelayWithoutAnError) {
   const Camera camera;
   Relay relay(camera.uri);
   ASSERT_NE(relay.uri, "");
-  relay.send_signal(GetParam());
-  const Outcome outcome = relay.wait();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "");
+  relay.output_after(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Relay_Stream_Signals, testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(All, RelayStreamSignals, testing::Values(SIGINT, SIGTERM, SIGHUP));
 
-TEST(Relay_Stream, Ends_When_Its_Time_Is_Over) {
+TEST(RelayStream, EndsAfterItsDuration) {
   const Camera camera;
   const gint64 start = g_get_monotonic_time();
   const Outcome outcome = run(Relay::command(camera.uri, {"--duration", "2"}));
@@ -187,13 +172,13 @@ void expect_refusal(const std::vector<std::string> &command, const std::string &
   EXPECT_EQ(outcome.err, "relay_stream: error " + text + "\n");
 }
 
-TEST(Relay_Stream, Refuses_A_Camera_With_Nothing_To_Relay) {
+TEST(RelayStream, RefusesACameraWithNothingToRelay) {
   const Camera camera({"--video", "none", "--audio", "none", "--metadata"});
   expect_refusal(Relay::command(camera.uri, {}),
                  "gst-resource-error-quark 3: none of the camera's streams can be relayed");
 }
 
-TEST(Relay_Stream, Refuses_A_Camera_That_Is_Not_There) {
+TEST(RelayStream, RefusesAnUnreachableCamera) {
   Camera camera;
   const std::string uri = camera.uri;
   camera.send_signal(SIGTERM);
@@ -203,7 +188,7 @@ TEST(Relay_Stream, Refuses_A_Camera_That_Is_Not_There) {
                  "127.0.0.1: Connection refused");
 }
 
-TEST(Relay_Stream, Refuses_A_Port_That_Is_Taken) {
+TEST(RelayStream, RefusesAPortInUse) {
   const Camera camera;
   const std::string port = port_of(camera.uri);
   const Outcome outcome = run(Relay::command(camera.uri, {"--port", port}));
@@ -217,7 +202,7 @@ TEST(Relay_Stream, Refuses_A_Port_That_Is_Taken) {
       << outcome.err;
 }
 
-TEST(Relay_Stream, Refuses_Bad_Options) {
+TEST(RelayStream, RefusesInvalidOptions) {
   expect_refusal({RELAY_STREAM}, "--uri is missing");
   expect_refusal(Relay::command("rtsp://127.0.0.1/", {"--port", "65536"}),
                  "--port takes 0 to 65535");
@@ -229,7 +214,7 @@ TEST(Relay_Stream, Refuses_Bad_Options) {
                  "--transport takes auto, tcp or udp, not \"pigeon\"");
 }
 
-TEST(Relay_Stream, Conceals_The_Password) {
+TEST(RelayStream, ConcealsThePassword) {
   const Outcome refused = run(Relay::command("rtsp://user:secret@127.0.0.1:1/camera", {}));
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err.find("secret"), std::string::npos) << refused.err;
